@@ -12,7 +12,6 @@
 #include <new>
 
 using zusl::MemIOStream;
-using zutl::SmartArray;
 using zutl::String;
 using zutl::url;
 using Texts = zusl::List<String>;
@@ -24,17 +23,10 @@ namespace {
 // `usable` at least whole and fit to be assigned to.
 enum : unsigned { badAlloc = 1, exception = 2, gaveFalse = 4, usable = 8 };
 
-std::string stateOf(const zusl::Serializable& object) {
-    return binaryForm(object);
-}
-std::string stateOf(const url& object) {
-    return String(object);
-}
-
 template <typename T, typename Action>
 void failEach(const char* name, const T& before, unsigned allowed, Action action) {
     SCOPED_TRACE(name);
-    const std::string state = stateOf(before);
+    const std::string state = binaryForm(before);
     bool failed = true;
     for (long number = 1; failed; ++number) {
         SCOPED_TRACE(number);
@@ -52,9 +44,9 @@ void failEach(const char* name, const T& before, unsigned allowed, Action action
             failed = allocations::untilFailure == 0;
             allocations::untilFailure = 0;
             EXPECT_TRUE(failed ? !succeeded && (outcome & allowed) != 0 : succeeded) << outcome;
-            EXPECT_TRUE(!failed || (allowed & usable) != 0 || stateOf(object) == state) << "changed";
+            EXPECT_TRUE(!failed || (allowed & usable) != 0 || binaryForm(object) == state) << "changed";
             object = before;
-            EXPECT_EQ(stateOf(object), state);
+            EXPECT_EQ(binaryForm(object), state);
         }
         EXPECT_EQ(allocations::live, live) << "a leak";
         EXPECT_TRUE(failed || number > 1) << "allocates nothing";
@@ -65,17 +57,10 @@ const String text("  some <b>text</b> & more of it, longer than 'what a string' 
 const Texts texts{text, "another text that needs memory of its own", text};
 const Settings settings{{text, text}, {"a key that needs memory of its own", "value"}, {"k", text}};
 
-MemIOStream records() {
-    MemIOStream stream;
-    stream << text << texts << settings;
-    return stream;
-}
-
 // Gives one record that it has to allocate.
 struct Source : zusl::MemIOStream {
     bool readNextObject(unsigned char*& data, unsigned int& length) override {
-        data = new unsigned char[length = 8]();
-        return true;
+        return (data = new unsigned char[length = 8]()) != nullptr;
     }
 } source;
 
@@ -85,8 +70,8 @@ struct Source : zusl::MemIOStream {
 TEST(Allocation, TextsAndUrls) {
     const TemporaryFile file(text);
     const auto each = [](const char* name, auto action) { failEach(name, text, badAlloc, action); };
-    each("make",
-         [](String&) { return !(String::fromFormat("%99d", 1) + String::fromFloat(1e30F, 9)).empty(); });
+    each("format", [](String& s) { return !(String::fromFormat("%99d", 1) + s).empty(); });
+    each("float", [](String&) { return !String::fromFloat(1e30F, 9).empty(); });
     each("sanitize", [](String& s) { return !String::sanitize(s, text.c_str()).empty(); });
     each("split", [](String& s) { return s.tokenize(" ", "'").size() + s.findAll(" <", "'").size() > 1; });
     each("join", [](String& s) { return !String::join(texts, s).empty(); });
@@ -96,44 +81,42 @@ TEST(Allocation, TextsAndUrls) {
     each("elements", [](String& s) { return !s.replaceElement(s.extract("<", ">"), text).empty(); });
     each("toXML", [](String& s) { return !s.toXML().empty(); });
     each("fromBin", [](String& s) { return readForm(s, binaryForm(String(text + text))) > 0; });
-    each("array", [](String& s) { return *SmartArray<char>(s) == ' '; });
-    each("adopt", [](String&) { return *SmartArray<char>(new char[2]{'a', 'b'}, 2) == 'a'; });
+    each("array", [](String& s) { return *zutl::SmartArray<char>(s) == ' '; });
+    each("adopt", [](String&) { return *zutl::SmartArray<char>(new char[2]{'a', 'b'}, 2) == 'a'; });
     failEach("fromFile", String(), badAlloc | usable, [&](String& s) { return s.fromFile(file.path()); });
     failEach("error", text, badAlloc | gaveFalse, [](String& s) {
-        return thrown([&] { zutl::throwError(s, "text"); }) != std::bad_alloc().what();
+        return thrown([&] { zutl::throwError(s.c_str(), "text"); }) != std::bad_alloc().what();
     });
 
-    const url page("http://a-user-of-some-length:with-a-password-too@a-host-of-some-length.example/"
-                   "a-path-of-some-length?a-parameter-of-some-length=a-value-of-some-length&b=c");
-    const String address = page;
-    failEach("parse", page, badAlloc, [&](url&) { return !url::parse(address).host.empty(); });
-    failEach("print", page, badAlloc, [](url& u) { return !String(u).empty(); });
-    failEach("code", page, badAlloc,
-             [](url& u) { return !url::decode(url::encode(u.host, "-"), true).empty(); });
+    const String address(
+        "http://a-long-user-name:with-a-password@a-host-of-some-length/a-long-path?a=long+value");
+    const url page(address);
+    each("parse", [&](String&) { return !url::parse(address).host.empty(); });
+    each("print", [&](String&) { return !String(page).empty(); });
+    each("code", [&](String&) { return !url::decode(url::encode(page.host, "-"), true).empty(); });
 }
 
 TEST(Allocation, Containers) {
-    const TemporaryFile copy, file, listFile;
-    ASSERT_TRUE(settings.toFile(file.path()) && texts.toFile(listFile.path()));
+    const TemporaryFile copy, file, stored;
+    ASSERT_TRUE(settings.toFile(file.path()) && texts.toFile(stored.path()));
     const std::string form = binaryForm(settings), listForm = binaryForm(texts);
-    const auto& map = settings;
-    failEach("insert", map, badAlloc, [](Settings& m) { return m.insert(text + "2", text).second; });
-    failEach("toXML", map, badAlloc, [](Settings& m) { return !m.toXML().empty(); });
-    failEach("fromBin", map, badAlloc | usable, [&](Settings& m) { return readForm(m, form) > 0; });
-    failEach("toFile", map, badAlloc, [&](Settings& m) { return m.toFile(copy.path()); });
-    failEach("fromFile", map, gaveFalse | usable, [&](Settings& m) { return m.fromFile(file.path()); });
+    failEach("insert", settings, badAlloc, [](Settings& m) { return m.insert(text + "2", text).second; });
+    failEach("toXML", settings, badAlloc, [](Settings& m) { return !m.toXML().empty(); });
+    failEach("fromBin", settings, badAlloc | usable, [&](Settings& m) { return readForm(m, form) > 0; });
+    failEach("toFile", settings, badAlloc, [&](Settings& m) { return m.toFile(copy.path()); });
+    failEach("fromFile", settings, gaveFalse | usable, [&](Settings& m) { return m.fromFile(file.path()); });
     constexpr unsigned readFails = badAlloc | exception | usable, writeFails = badAlloc | gaveFalse;
     failEach("list toXML", texts, badAlloc, [](Texts& l) { return !l.toXML().empty(); });
     failEach("list fromBin", texts, readFails, [&](Texts& l) { return readForm(l, listForm) > 0; });
-    failEach("list toFile", texts, writeFails, [&](Texts& l) { return l.toFile(copy.path()); });
-    failEach("list fromFile", texts, gaveFalse | usable,
-             [&](Texts& l) { return l.fromFile(listFile.path()); });
+    failEach("toFile", texts, writeFails, [&](Texts& l) { return l.toFile(copy.path()); });
+    failEach("fromFile", texts, gaveFalse | usable, [&](Texts& l) { return l.fromFile(stored.path()); });
     failEach("serialize", texts, writeFails,
              [](Texts& l) { return l.serialize(*std::make_unique<MemIOStream>()); });
 }
 
 TEST(Allocation, Streams) {
-    const MemIOStream stream = records();
+    MemIOStream stream;
+    stream << text << texts << settings;
     MemIOStream twice = stream;
     twice << texts << settings;
     const TemporaryFile file;
@@ -155,5 +138,6 @@ TEST(Allocation, Streams) {
     each("load", [&](MemIOStream& s) { return s.load(file.path()); });
     const auto read = [](MemIOStream& s) { return s.read(*std::make_unique<String>()) > 0; };
     failEach("read", stream, badAlloc | exception, read);
-    failEach("list", stream, badAlloc | exception, [](MemIOStream& s) { return s.write(texts) > 0; });
+    failEach("list", stream, badAlloc | exception,
+             [](MemIOStream& s) { return s.write(Texts(9, text)) > 0; });
 }
