@@ -1,124 +1,79 @@
-// What the contenders work on. The same in every run.
+// What the contenders work on.
 
 #include "jobs.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <utility>
-
-namespace bench {
+#include <random>
 
 namespace {
 
-constexpr size_t textLength = 1 << 20;
+// Numbers without a pattern that a branch predictor could learn; the standard defines them.
+std::mt19937 numbers;
 
-// Numbers without pattern, the same in every run.
-class Numbers {
-public:
-    explicit Numbers(std::uint64_t seed) : state(seed * 2 + 1) {}
+bool oneIn(size_t times) {
+    return numbers() % times == 0;
+}
 
-    // Returns 0 to limit - 1.
-    size_t below(size_t limit) {
-        // xorshift64*: good enough to hide any pattern from a branch predictor.
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<size_t>((state * 2685821657736338717U) >> 33) % limit;
-    }
+char oneOf(std::string_view bytes) {
+    return bytes[numbers() % bytes.size()];
+}
 
-    // Returns true once in so many times.
-    bool oneIn(size_t times) { return below(times) == 0; }
-
-    char oneOf(std::string_view bytes) { return bytes[below(bytes.size())]; }
-
-private:
-    std::uint64_t state;
-};
-
-std::string lettersOf(Numbers& numbers, size_t length) {
-    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
+std::string letters(size_t length) {
     std::string text(length, '\0');
     for (char& byte : text)
-        byte = numbers.oneOf(letters);
+        byte = oneOf("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.");
     return text;
 }
 
-// Appends the text, on average one of so many bytes replaced by an escape.
-void appendEscaped(std::string& to, std::string_view text, Numbers& numbers, size_t times) {
+// Returns the text with an escape in place of one in `times` bytes.
+std::string withEscapes(std::string_view text, size_t times) {
+    std::string result;
     for (const char byte : text) {
-        if (!numbers.oneIn(times)) {
-            to += byte;
-            continue;
-        }
-        char escape[4];
-        std::snprintf(escape, sizeof escape, "%%%02X",
-                      static_cast<unsigned int>(numbers.oneOf("/&=?%+\"<>")));
-        to += escape;
+        char escape[4] = {byte};
+        if (oneIn(times))
+            std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned int>(oneOf("/&=?%+<>")));
+        result += escape;
     }
+    return result;
 }
 
-// Settings with different names, in no order. A third of the values is empty or short, the others have up to
-// 30 bytes.
-std::vector<std::pair<std::string, std::string>> settings(size_t count) {
-    Numbers numbers(count);
-    std::vector<std::pair<std::string, std::string>> fields;
-    for (size_t i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "setting_%05zu", i);
-        const size_t longest = numbers.oneIn(3) ? 4 : 30;
-        fields.emplace_back(name, lettersOf(numbers, numbers.below(longest + 1)));
-    }
-    for (size_t i = count; i > 1; --i)
-        std::swap(fields[i - 1], fields[numbers.below(i)]);
-    return fields;
+// A third of the values is empty or short, the others have up to 30 bytes.
+std::string value() {
+    return letters(numbers() % (oneIn(3) ? 5 : 31));
+}
+
+// The names are in no order.
+std::string form(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "&Setting_" + std::to_string(100000 + i * 7919 % count) + "_Zone=" + withEscapes(value(), 20);
+    return text.substr(1);
+}
+
+std::string withMarkup(std::string text) {
+    for (char& byte : text)
+        byte = oneIn(20) ? oneOf("&<>'\"") : byte;
+    return text;
 }
 
 } // namespace
 
-const std::string& formText() {
-    static const std::string form = [] {
-        Numbers numbers(1);
-        std::string text;
-        for (const auto& [name, value] : settings(30)) {
-            text += text.empty() ? "S" : "&S"; // names with capital letters
-            text += name.substr(1) + "_Zone=";
-            appendEscaped(text, value, numbers, 20);
-        }
-        return text;
-    }();
-    return form;
-}
-
-const std::string& percentText() {
-    static const std::string text = [] {
-        Numbers numbers(2);
-        std::string escaped;
-        appendEscaped(escaped, lettersOf(numbers, textLength), numbers, 50);
-        return escaped;
-    }();
-    return text;
-}
-
-const std::string& plainText() {
-    static const std::string text = [] {
-        Numbers numbers(3);
-        std::string plain = lettersOf(numbers, textLength);
-        for (char& byte : plain)
-            if (numbers.oneIn(20))
-                byte = numbers.oneOf("&<>'\"");
-        return plain;
-    }();
-    return text;
-}
-
-const PlainMap& plainMap() {
-    static const PlainMap map = [] {
-        auto fields = settings(10000);
-        std::sort(fields.begin(), fields.end()); // the nodes follow one another in memory, as ours do
-        return PlainMap(fields.begin(), fields.end());
-    }();
+const NamedTexts forms{{"form of 30 fields", form(30)}, {"form of 20 000 fields", form(20000)}};
+const NamedTexts percentTexts{{"percent-decoding, 2 % escapes", withEscapes(letters(1 << 20), 50)},
+                              {"percent-decoding, 20 % escapes", withEscapes(letters(1 << 20), 5)}};
+const std::string pageAddress =
+    "http://admin:se%63ret@192.168.1.20:8080/html/network%20settings.html"
+    "?tab=addresses&lang=en&zone=living+room&name=J%C3%B6rg%26Co&page=3&success=stopped";
+const std::string plainText = withMarkup(letters(1 << 20));
+const PlainList plainList = [] {
+    PlainList values(10000);
+    for (std::string& each : values)
+        each = value();
+    return values;
+}();
+const PlainMap plainMap = [] {
+    PlainMap map; // made in order: the nodes follow one another in memory, as ours do
+    for (const std::string& each : plainList)
+        map.emplace_hint(map.end(), "setting_" + std::to_string(100000 + map.size()), each);
     return map;
-}
-
-} // namespace bench
+}();
