@@ -23,8 +23,6 @@ namespace {
 // valid.
 enum : unsigned { badAlloc = 1, exception = 2, gaveFalse = 4, usable = 8 };
 
-int injected = 0; // failures of all operations
-
 template <typename T, typename Action>
 void failEach(const char* name, const T& before, unsigned allowed, Action action) {
     SCOPED_TRACE(name);
@@ -44,7 +42,6 @@ void failEach(const char* name, const T& before, unsigned allowed, Action action
                 outcome = dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? badAlloc : exception;
             }
             failed = allocations::untilFailure == 0;
-            injected += failed;
             allocations::untilFailure = 0;
             EXPECT_TRUE(failed ? !succeeded && (outcome & allowed) != 0 : succeeded) << outcome;
             EXPECT_TRUE(!failed || (allowed & usable) != 0 || toBytes(object) == state) << "changed";
@@ -54,7 +51,6 @@ void failEach(const char* name, const T& before, unsigned allowed, Action action
         EXPECT_EQ(allocations::live, live) << "a leak";
         EXPECT_TRUE(failed || number > 1) << "allocates nothing";
     }
-    testing::Test::RecordProperty("injected", injected);
 }
 
 const String text("  some <b>text</b> & more of it, longer than 'what a string' holds in itself\t");
@@ -74,11 +70,11 @@ struct Source : zusl::MemIOStream {
 TEST(Allocation, TextsAndUrls) {
     const TemporaryFile file(text);
     const auto each = [](const char* name, auto action) { failEach(name, text, badAlloc, action); };
-    each("format", [](String& s) { return !(String::fromFormat("%99d", 1) + s).empty(); });
-    each("float", [](String&) { return !String::fromFloat(1e30F, 9).empty(); });
-    each("sanitize", [](String& s) { return !String::sanitize(s, text.c_str()).empty(); });
+    each("format",
+         [](String&) { return !(String::fromFormat("%99d", 1) + String::fromFloat(1e30F, 9)).empty(); });
     each("split", [](String& s) { return s.tokenize(" ", "'").size() + s.findAll(" <", "'").size() > 1; });
-    each("join", [](String& s) { return !String::join(texts, s).empty(); });
+    each("join",
+         [](String& s) { return !(String::join(texts, s) + String::sanitize(s, s.c_str())).empty(); });
     each("case", [](String& s) { return !(s.toLower() + s.toUpper()).empty(); });
     each("length", [](String& s) { return !(s.trim() + s.padEnd(200, '.') + s.abbreviate(50)).empty(); });
     each("entities", [](String& s) { return !String::decodeHtml(String::encodeHtml(s)).empty(); });
@@ -92,12 +88,9 @@ TEST(Allocation, TextsAndUrls) {
         return thrown([&] { zutl::throwError(s.c_str(), "text"); }) != std::bad_alloc().what();
     });
 
-    const String address(
-        "http://a-long-user-name:with-a-password@a-host-of-some-length/a-long-path?a=long+value");
-    const url page(address);
-    each("parse", [&](String&) { return !url::parse(address).host.empty(); });
-    each("print", [&](String&) { return !String(page).empty(); });
-    each("code", [&](String&) { return !url::decode(url::encode(page.host, "-"), true).empty(); });
+    const String address("http://a-long-user-name:a-password@a-host-of-some-length/a-long-path?a=long+value");
+    failEach("url", address, badAlloc, [](String& s) { return !String(url::parse(s)).empty(); });
+    each("code", [&](String& s) { return !url::decode(url::encode(s, "-"), true).empty(); });
 }
 
 TEST(Allocation, Containers) {
@@ -134,8 +127,7 @@ TEST(Allocation, Streams) {
     each("raw write", [](MemIOStream& s) { return (s << static_cast<zusl::IStream&>(source)).close() > 0; });
     each("reserve", [](MemIOStream& s) { return s.reserve(100000), s.capacity() == 100000; });
     each("make room", [](MemIOStream& s) { return s.checkBuff(100000), s.capacity() >= 100000; });
-    each("copy", [](MemIOStream& s) { return !MemIOStream(s).isEmpty(); });
-    each("construct", [&](MemIOStream&) { return !MemIOStream(data, size).isEmpty(); });
+    each("construct", [&](MemIOStream& s) { return MemIOStream(s).size() < MemIOStream(data, size).size(); });
     each("assign", [&](MemIOStream& s) { return s = MemIOStream(twice), s.size() == size; });
     each("setBuffer", [&](MemIOStream& s) { return s.setBuffer(data, size), s.size() == size; });
     each("fromBin", [&](MemIOStream& s) { return fromBytes(s, bytes) == bytes.size(); });
